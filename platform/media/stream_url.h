@@ -12,4 +12,8 @@ namespace media {
 // parse. "http:///axis-cgi/mjpg/video.cgi" (empty host) is not valid.
 bool isValidStreamUrl(const std::string& url);
 
+// The URL as it may be shown to a person: any user name and password written
+// into it ("http://user:secret@host/...") are left out.
+std::string urlForDisplay(const std::string& url);
+
 } // namespace media

@@ -80,6 +80,21 @@ INSTANTIATE_TEST_SUITE_P(Urls, StreamUrl,
         UrlCase { "ftp://camera/video", false }, UrlCase { "http://:80/video", false },
         UrlCase { "http://cam era/video", false }, UrlCase { "http://user@/video", false }));
 
+TEST(StreamUrl, ShownWithoutUserNameOrPassword)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "http://camera/video.cgi", "http://camera/video.cgi" },
+        { "http://root:pass@camera:8080/video.cgi", "http://camera:8080/video.cgi" },
+        { "http://user@/video", "http:///video" },
+        { "http://a:b@c@camera/x", "http://camera/x" },
+        { "http://camera/path?next=u:p@other", "http://camera/path?next=u:p@other" },
+        { "user:pass@camera/video", "camera/video" },
+        { "", "" },
+    };
+    for (const auto& [url, shown] : cases)
+        EXPECT_EQ(media::urlForDisplay(url), shown) << url;
+}
+
 TEST(LatencyHistogram, PercentilesFollowTheSamples)
 {
     media::LatencyHistogram histogram;
