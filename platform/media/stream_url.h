@@ -12,6 +12,10 @@ namespace media {
 // parse. "http:///axis-cgi/mjpg/video.cgi" (empty host) is not valid.
 bool isValidStreamUrl(const std::string& url);
 
+// True when the URL's host is the any-address (0.0.0.0 in any of its
+// spellings, or [::]): an address to listen on, never one of a camera.
+bool hasAnyAddressHost(const std::string& url);
+
 // The URL as it may be shown to a person: any user name and password written
 // into it ("http://user:secret@host/...") are left out.
 std::string urlForDisplay(const std::string& url);
