@@ -1,7 +1,7 @@
 #pragma once
-// Checks a stream URL before any connection is tried, so that an address the
-// camera window built from an empty or broken setting gives "invalid URL"
-// instead of endless retries.
+// Stream URLs: how a camera's address setting becomes one, and the checks
+// made before any connection is tried, so that an address built from an empty
+// or broken setting gives "invalid URL" instead of endless retries.
 //
 // Thread: any.
 #include <string>
@@ -11,6 +11,15 @@ namespace media {
 // True for an http:// or https:// URL with a non-empty host that libcurl can
 // parse. "http:///axis-cgi/mjpg/video.cgi" (empty host) is not valid.
 bool isValidStreamUrl(const std::string& url);
+
+// True when the URL's host is the any-address (0.0.0.0 in any of its
+// spellings, or [::]): an address to listen on, never one of a camera.
+bool hasAnyAddressHost(const std::string& url);
+
+// The stream URL for a camera's address setting: the setting itself when it
+// is a whole URL (it starts with "http://" or "https://", in any case), else
+// "http://" + address + "/axis-cgi/mjpg/video.cgi" with the address as stored.
+std::string streamUrlForAddress(const std::string& address);
 
 // The URL as it may be shown to a person: any user name and password written
 // into it ("http://user:secret@host/...") are left out.
