@@ -21,8 +21,14 @@ bool hasAnyAddressHost(const std::string& url);
 // "http://" + address + "/axis-cgi/mjpg/video.cgi" with the address as stored.
 std::string streamUrlForAddress(const std::string& address);
 
-// The URL as it may be shown to a person: any user name and password written
-// into it ("http://user:secret@host/...") are left out.
+// The URL as it may be shown to a person: everything between the scheme and
+// the last '@' ("http://user:pa#ss@host/..." shows as "http://host/..."), so
+// that no user name or password shows, whether the URL parses or not.
 std::string urlForDisplay(const std::string& url);
+
+// True when urlForDisplay hides more than the user name and password: an '@'
+// past the host ("http://root:12/ss@host/v" connects to "root", port 12).
+// libcurl's own error texts name that host and port, so they are not shown.
+bool displayHidesHost(const std::string& url);
 
 } // namespace media

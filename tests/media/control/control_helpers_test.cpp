@@ -31,19 +31,34 @@ INSTANTIATE_TEST_SUITE_P(Urls, StreamUrl,
         UrlCase { "ftp://camera/video", false }, UrlCase { "http://:80/video", false },
         UrlCase { "http://cam era/video", false }, UrlCase { "http://user@/video", false }));
 
-TEST(StreamUrl, ShownWithoutUserNameOrPassword)
+// Whether or not an address parses, its credentials may hold '/', '?', '#' or '@'.
+TEST(StreamUrl, ShownWithNothingBetweenTheSchemeAndTheLastAt)
 {
-    const std::pair<const char*, const char*> cases[] = {
-        { "http://camera/video.cgi", "http://camera/video.cgi" },
-        { "http://root:pass@camera:8080/video.cgi", "http://camera:8080/video.cgi" },
-        { "http://user@/video", "http:///video" },
-        { "http://a:b@c@camera/x", "http://camera/x" },
-        { "http://camera/path?next=u:p@other", "http://camera/path?next=u:p@other" },
-        { "user:pass@camera/video", "camera/video" },
-        { "", "" },
+    const struct {
+        const char* url;
+        const char* shown;
+        bool hidesHost; // the host libcurl would connect to is in the hidden part
+    } cases[] = {
+        { "http://camera/video.cgi", "http://camera/video.cgi", false },
+        { "http://root:pass@camera:8080/video.cgi", "http://camera:8080/video.cgi", false },
+        { "http://user@/video", "http:///video", false },
+        { "http://a:b@c@camera/x", "http://camera/x", false },
+        { "http://root:pa#ss@host/v", "http://host/v", true },
+        { "http://root:pa/ss@host/v", "http://host/v", true },
+        { "HTTPS://root:pa?ss@host/v", "HTTPS://host/v", true },
+        { "http://root:p@ss/w#rd@host:80/v?q#f", "http://host:80/v?q#f", true },
+        { "http://camera/path?next=u:p@other", "http://other", true },
+        { "http:/root:pa#ss@host/v", "host/v", true }, // no "scheme://": all before the '@'
+        { "user:pa://ss@camera/video", "camera/video", true },
+        { "user:pass@camera/video", "camera/video", false },
+        { "rtsp://u:p@[::1]:554/s", "rtsp://[::1]:554/s", false },
+        { "@", "", false },
+        { "", "", false },
     };
-    for (const auto& [url, shown] : cases)
-        EXPECT_EQ(media::urlForDisplay(url), shown) << url;
+    for (const auto& c : cases) {
+        EXPECT_EQ(media::urlForDisplay(c.url), c.shown) << c.url;
+        EXPECT_EQ(media::displayHidesHost(c.url), c.hidesHost) << c.url;
+    }
 }
 
 TEST(LatencyHistogram, PercentilesFollowTheSamples)
