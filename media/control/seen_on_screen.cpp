@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "media/control/seen_on_screen.h"
 
 #include <QRegion>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tools/testcam/frame_source.h"
 
 #include <algorithm>
